@@ -11,6 +11,7 @@
 #include "archive/archivecsv.h"
 #include "archive/archiver.h"
 #include "data/formats.h"
+#include "support/data_table.h"
 #include "support/emulator_rig.h"
 #include "support/fake_clock.h"
 
@@ -71,31 +72,11 @@ class TestArchive : public QObject {
   }
 
   void targetsAreRead_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("postgres");
-    QTest::addColumn<QString>("params");  // key=value|... as parsed; "!" for a refusal
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("file") << "/srv/a=b/archive.sqlite" << false << ""
-                          << "/srv/a=b/archive.sqlite";
-    QTest::newRow("url") << "postgresql://site:pw%40x@db.example:5433/logs?sslmode=require" << true
-                         << "user=site|password=pw@x|host=db.example|port=5433|dbname=logs|"
-                            "sslmode=require"
-                         << "PostgreSQL user=site host=db.example port=5433 dbname=logs "
-                            "sslmode=require";
-    QTest::newRow("socket url") << "postgres:///logs?host=/run/postgresql" << true
-                                << "dbname=logs|host=/run/postgresql"
-                                << "PostgreSQL dbname=logs host=/run/postgresql";
-    QTest::newRow("key=value") << "host=/tmp/pg dbname='site logs' password='it\\'s'" << true
-                               << "host=/tmp/pg|dbname=site logs|password=it's"
-                               << "PostgreSQL host=/tmp/pg dbname='site logs'";
-    QTest::newRow("unclosed quote") << "dbname='x" << true << "!"
-                                    << "";
-    QTest::newRow("bad port") << "postgresql://h:port/db" << true << "!"
-                              << "";
+    test::addDataRows(QStringLiteral("archive/targets.tsv"), {"text", "kind", "params", "shown"});
   }
   void targetsAreRead() {
     QFETCH(QString, text);
-    QFETCH(bool, postgres);
+    QFETCH(QString, kind);
     QFETCH(QString, params);
     QFETCH(QString, shown);
     ArchiveTarget t;
@@ -106,7 +87,7 @@ class TestArchive : public QObject {
       QVERIFY(!why.contains(QLatin1String("pw")));
       return;
     }
-    QCOMPARE(t.kind == ArchiveTarget::Kind::Postgres, postgres);
+    QCOMPARE(t.kind == ArchiveTarget::Kind::Postgres, kind == QLatin1String("postgres"));
     QStringList got;
     for (const auto& [k, v] : t.params) got << k + u'=' + v;
     QCOMPARE(got.join(u'|'), params);
